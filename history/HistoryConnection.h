@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/HistoryStorePrivate.h"
+#include "history/PostgresLocation.h"
 
 // Opening the store's database: an SQLite file (WAL, busy timeout, foreign keys; a damaged file
 // is moved aside and a new one started) or a PostgreSQL server named by a postgresql:// URL.
@@ -9,10 +10,8 @@ namespace HistoryConnection
 {
 constexpr int kBusyTimeoutMs = 5000;
 
-bool isPostgresUrl(const QString& location);
 HistoryOpenResult openSqlite(HistoryDb& d, const QString& path);
-// postgresql://user[:password]@host[:port]/db; a query item host=/dir names the socket folder.
-HistoryOpenResult openPostgres(HistoryDb& d, const QString& url);
+HistoryOpenResult openPostgres(HistoryDb& d, const PostgresLocation& server);
 // "history.sqlite.damaged-YYYYMMDD-hhmmss" beside path, at local time now.
 QString damagedName(const QString& path, const QDateTime& now);
 } // namespace HistoryConnection

@@ -1,19 +1,26 @@
+#include "app/HistoryLogin.h"
+#include "app/HistorySettings.h"
 #include "app/frmHistory.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
 #include "info/CalibrationGrid.h"
+#include "info/CurveChart.h"
+#include "state/ProgramIdentity.h"
 #include "state/SharedState.h"
 #include "state/TextCatalogue.h"
 #include "tests/common/AppHarness.h"
 #include "tests/common/RecordBuilder.h"
 #include "tests/common/RecordingDialogs.h"
+#include "tests/common/TestFiles.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QtCharts/QValueAxis>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -188,6 +195,8 @@ private slots:
         AppHarness h;
         h.window().setJournal(&recorder);
         h.window().setHistoryStore(&store);
+        HistoryLogin login(recorder, store, nullptr, userDialogs(), {});
+        h.window().setHistoryLogin(&login);
         QVERIFY(h.connectGauge());
         h.window().mnuHistory->trigger();
         const frmHistory* history = h.window().historyWindow();
@@ -200,17 +209,63 @@ private slots:
         QCOMPARE(history->windowTitle(), "History");
 
         // another history chosen in the window (wired as the program does): the visit under way
-        // ends in the first one, the window shows the new one
-        QObject::connect(&h.window(), &frmService::historyLocationChosen, &h.window(),
-                         [&recorder](const QString& location) { recorder.open(location); });
+        // ends in the first one, the window shows the new one; one that cannot be opened leaves
+        // it, and the status line says why
         const QString other = dir.filePath(QStringLiteral("other.sqlite"));
-        control<QLineEdit>(*history, "txtLocation")->setText(other);
-        control<QPushButton>(*history, "cmdOpen")->click();
+        for (const QString& chosen : {other, dir.filePath("other.sqlite/history.sqlite")}) {
+            control<QLineEdit>(*history, "txtLocation")->setText(chosen);
+            control<QPushButton>(*history, "cmdOpen")->click();
+            QTRY_COMPARE(control<QLineEdit>(*history, "txtLocation")->text(), other);
+        }
         QCOMPARE(store.location(), other);
+        QVERIFY(control<QLabel>(*history, "lblStatus")->text().startsWith("Not opened:"));
         QCOMPARE(gauges->topLevelItemCount(), 0);
         HistoryStore first;
         QVERIFY(first.open(dir.filePath(QStringLiteral("history.sqlite"))).ok);
         QVERIFY(first.visits(first.gauges().value(0).id).value(0).end.isValid());
+    }
+
+    void fitsALaptop()
+    {
+        // a 1366 x 768 screen holds the window; at 1000 x 700 the tables lie side by side and the
+        // chart is whole; an empty chart shows no numbers on its axes
+        Visit visit([](ServiceJournal& j) { j.recordRead("factory", recordHex(1, 2, 3)); });
+        frmHistory window(&visit.store);
+        QVERIFY(QRect(0, 0, 1366, 768).contains(QRect(QPoint(), window.sizeHint())));
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(1000, 700));
+        const auto placed = [&window](const char* name) {
+            const QWidget* part = control<QWidget>(window, name);
+            return QRect(part->mapTo(&window, QPoint()), part->size());
+        };
+        QVERIFY(!placed("grdFirst").intersects(placed("grdSecond")));
+        QVERIFY(!placed("grdSecond").intersects(placed("chartCompare")));
+        QVERIFY(window.rect().contains(placed("chartCompare")));
+        const CurveChart* chart = control<CurveChart>(window, "chartCompare");
+        QVERIFY(chart->readingAxis()->labelsVisible());
+        window.showGauge(0);
+        QVERIFY(!chart->readingAxis()->labelsVisible() && !chart->thicknessAxis()->labelsVisible());
+    }
+
+    void settingsTakenOver()
+    {
+        // settings of a version without the organisation's name, with a password in the URL /
+        // taken over once; the password is given back once and leaves the file
+        QTemporaryDir dir;
+        QSettings earlier(dir.filePath("earlier.conf"), QSettings::IniFormat);
+        QSettings current(dir.filePath("current.conf"), QSettings::IniFormat);
+        earlier.setValue("history/location", "postgresql://zv:S3cret@host/shop");
+        ProgramIdentity::adoptSettings(earlier, current);
+        QVERIFY(earlier.allKeys().isEmpty());
+        HistorySettings chosen(current);
+        QCOMPARE(chosen.takeLocation(), "postgresql://zv:S3cret@host/shop");
+        QCOMPARE(chosen.takeLocation(), "postgresql://zv@host/shop");
+        QVERIFY(!fileContent(current.fileName()).contains("S3cret"));
+        earlier.setValue("history/location", "/old.sqlite"); // current has its own: left alone
+        ProgramIdentity::adoptSettings(earlier, current);
+        QCOMPARE(current.value("history/location").toString(), "postgresql://zv@host/shop");
     }
 
     void historyNotOpen()

@@ -41,6 +41,18 @@ QList<QStringList> parseCsv(const QString& text)
     rows.removeLast();
     return rows;
 }
+
+// The kinds of the events recorded for the simulated gauge in file.
+QStringList recordedKinds(const QString& file)
+{
+    HistoryStore store;
+    QStringList found;
+    const auto gauge = store.open(file).ok ? store.gauge(simSerial()) : std::nullopt;
+    for (const VisitSummary& v : gauge ? store.visits(gauge->id) : QList<VisitSummary>())
+        for (const HistoryEvent& e : v.events)
+            found << historyEventKindName(e.kind);
+    return found;
+}
 } // namespace
 
 class HistoryTest : public QObject
@@ -130,6 +142,85 @@ private slots:
         QVERIFY(r.warnings.first().contains(r.opened.movedAside));
     }
 
+    // A file damaged while zvctl has it open (waiting for a reply that never comes): it is left
+    // where it is, with a warning, and the other program goes on writing to it.
+    void damagedFileInUse()
+    {
+        const QString file = fresh();
+        {
+            Recording first(file);
+        }
+        QProcess holder;
+        holder.start(qEnvironmentVariable("ZV_BIN_DIR") + "/zvctl",
+                     {"--simulator", "--history", file, "--timeout", "60000", "--sim-fault",
+                      "17:silent", "read"});
+        QTRY_COMPARE_WITH_TIMEOUT(recordedKinds(file), QStringList({"read", "identity"}), 20000);
+        QByteArray pages = fileContent(file);
+        pages.replace(4096, pages.size() - 4096, QByteArray(pages.size() - 4096, '\x5a'));
+        QVERIFY(writeFile(file, pages));
+        Recording r(file);
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+        QVERIFY(!r.opened.ok && r.opened.movedAside.isEmpty());
+        QCOMPARE(r.warnings.size(), 1);
+        QVERIFY2(r.warnings[0].contains("still has it open"), qPrintable(r.warnings[0]));
+        QCOMPARE(QDir(dir.path()).entryList({QFileInfo(file).fileName() + ".damaged-*"}),
+                 QStringList());
+    }
+
+    void locations_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown"); // the URL without its password, or the error's text
+        QTest::addColumn<QString>("password");
+        QTest::newRow("scheme in capitals, escapes")
+            << "POSTGRES://u%40x:p%40ss%2F1@db.example:6543/sh%20op?sslmode=verify-full&"
+               "application_name=ZV%20A"
+            << "postgresql://u%40x@db.example:6543/sh%20op?sslmode=verify-full&"
+               "application_name=ZV%20A"
+            << "p@ss/1";
+        QTest::newRow("two hosts, socket folder, JDBC's ssl")
+            << "postgresql://[::1]:5433,h2:5434/db?ssl=true&password=pw"
+            << "postgresql:///db?host=%3A%3A1%2Ch2&port=5433%2C5434&sslmode=require"
+            << "pw";
+        QTest::newRow("a file") << " /tmp/x.sqlite "
+                                << "/tmp/x.sqlite"
+                                << "";
+        QTest::newRow("MySQL") << "mysql://u:pw@h/db"
+                               << "mysql:// is not a history"
+                               << "pw";
+        QTest::newRow("no //") << "postgresql:h/db"
+                               << "malformed postgresql:// URL"
+                               << "";
+        QTest::newRow("unknown parameter") << "postgresql://u:pw@h/db?sslmod=require"
+                                           << "unknown connection parameter \"sslmod\""
+                                           << "pw";
+        QTest::newRow("port out of range") << "postgresql://h:99999/db"
+                                           << "the port"
+                                           << "";
+        QTest::newRow("broken escape") << "postgresql://u:p%zz@h/db"
+                                       << "bad %-escape"
+                                       << "p%zz";
+        QTest::newRow("';' for the driver") << "postgresql://h/db?options=-c%20a%3Db%3Bc"
+                                            << "the value of options holds"
+                                            << "";
+    }
+    void locations()
+    {
+        // URL or file / the URL as shown and kept, the password apart; an error that names the
+        // part at fault; a shown URL reads back the same; no password in what is shown
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QString, password);
+        const HistoryLocation at = HistoryLocation::parse(text);
+        const QString said = at.isValid() ? at.displayText() : at.error.text();
+        QVERIFY2(said.startsWith(shown), qPrintable(said));
+        QCOMPARE(at.isServer() ? at.server->password : password, password);
+        QCOMPARE(HistoryLocation::parse(at.displayText()).displayText(), at.displayText());
+        if (!password.isEmpty())
+            QVERIFY(!HistoryLocation::withoutPassword(text).contains(password));
+    }
+
     // Two zvctl runs write into one file at the same time; both visits are there in full.
     void twoWritersAtOnce()
     {
@@ -161,16 +252,7 @@ private slots:
         run.start(qEnvironmentVariable("ZV_BIN_DIR") + "/zvctl",
                   {"--simulator", "--history", file, "--timeout", "60000", "--sim-fault",
                    "17:silent", "read"});
-        const auto kinds = [&file] {
-            HistoryStore store;
-            QStringList found;
-            const auto gauge = store.open(file).ok ? store.gauge(simSerial()) : std::nullopt;
-            for (const VisitSummary& v : gauge ? store.visits(gauge->id) : QList<VisitSummary>())
-                for (const HistoryEvent& e : v.events)
-                    found << historyEventKindName(e.kind);
-            return found;
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(kinds(), QStringList({"read", "identity"}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(recordedKinds(file), QStringList({"read", "identity"}), 20000);
         run.kill();
         QVERIFY(run.waitForFinished());
         HistoryStore after;
@@ -179,7 +261,7 @@ private slots:
         const QList<VisitSummary> visits = after.visits(after.gauge(simSerial())->id);
         QCOMPARE(visits.size(), 1);
         QVERIFY(!visits[0].end.isValid());
-        QCOMPARE(kinds(), QStringList({"read", "identity"}));
+        QCOMPARE(recordedKinds(file), QStringList({"read", "identity"}));
     }
 
     void writeOutcomes_data()
@@ -306,6 +388,7 @@ private slots:
             QVERIFY(read("probe", RecordLayout::FoilValue));
             QVERIFY(read("factory") && read("factory", RecordLayout::NfeBlock));
             r.recorder.languageFileSent("lDE", 143, false, "gauge said \"no\", twice");
+            r.recorder.clockRead("=HYPERLINK(\"x\")", QDateTime::currentDateTime());
         }
         const ZvctlRun diff =
             runZvctl({"--history", file, "--json", "history", "diff", simSerial()});
@@ -319,12 +402,16 @@ private slots:
         QCOMPARE(runZvctl({"--history", file, "history", "export", dir.filePath("h.csv")}).exitCode,
                  0);
         const QList<QStringList> rows = parseCsv(fileContent(dir.filePath("h.csv")));
-        QCOMPARE(rows.size(),
-                 1 + 9); // probe read and identity three times, factory twice, language
+        // probe read and identity three times, factory twice, language, clock
+        QCOMPARE(rows.size(), 1 + 10);
         for (const QStringList& row : rows)
             QCOMPARE(row.size(), rows[0].size());
-        QCOMPARE(rows.last()[rows[0].indexOf("detail")], "gauge said \"no\", twice");
-        QCOMPARE(rows.last()[rows[0].indexOf("ok")], "no");
+        const qsizetype detail = rows[0].indexOf("detail"), bytes = rows[0].indexOf("bytes");
+        QCOMPARE(rows[9][detail], "gauge said \"no\", twice");
+        QCOMPARE(rows[9][rows[0].indexOf("ok")], "no");
+        // the gauge's reply is text in a spreadsheet, a negative number stays a number
+        QCOMPARE(rows[10][detail], "'=HYPERLINK(\"x\")");
+        QCOMPARE(rows[10][bytes], "-1");
     }
 };
 
