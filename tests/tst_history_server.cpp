@@ -234,18 +234,26 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("secret");
-        QTest::newRow("opened") << tcpUrl("zvpw:" + kSecretInUrl, "sslmode=require") << kSecret;
-        QTest::newRow("refused") << tcpUrl("zvpw:Wr0ng-S3cr3t", "sslmode=require")
-                                 << "Wr0ng-S3cr3t";
-        QTest::newRow("malformed")
-            << tcpUrl("zvpw:Wr0ng-S3cr3t", "sslmod=require") << "Wr0ng-S3cr3t";
+        QTest::addColumn<bool>("taken");   // the history in use from then on
+        QTest::addColumn<bool>("reached"); // the synchroniser got through
+        const QString nobody =
+            "postgresql://zvpw:N0b0dy-S3cr3t@localhost:1/shop?hostaddr=127.0.0.1";
+        // clang-format off
+        QTest::newRow("opened") << tcpUrl("zvpw:" + kSecretInUrl, "sslmode=require") << kSecret << true << true;
+        QTest::newRow("refused") << tcpUrl("zvpw:Wr0ng-S3cr3t", "sslmode=require") << "Wr0ng-S3cr3t" << false << false;
+        QTest::newRow("malformed") << tcpUrl("zvpw:Wr0ng-S3cr3t", "sslmod=require") << "Wr0ng-S3cr3t" << false << false;
+        QTest::newRow("not answering, taken: local first") << nobody << "N0b0dy-S3cr3t" << true << false;
+        // clang-format on
     }
     void passwordNeverShown()
     {
         // a URL with a password opened in the History window / not in the settings, the
-        // widgets, the service log or a warning; one that does not open leaves the history before
+        // widgets, the service log or a warning; one that is refused leaves the history before,
+        // one that does not answer is taken (this PC's file records) and said
         QFETCH(QString, url);
         QFETCH(QString, secret);
+        QFETCH(bool, taken);
+        QFETCH(bool, reached);
         QTemporaryDir dir;
         sharedState().ProgramFolder = dir.path();
         sharedState().LogFilePath.clear();
@@ -266,11 +274,10 @@ private slots:
         window.show();
         window.findChild<QLineEdit*>("txtLocation")->setText(url);
         window.findChild<QPushButton*>("cmdOpen")->click();
-        const bool opens = QTest::currentDataTag() == QLatin1String("opened");
         QTRY_VERIFY(history.location() != local || !warnings.isEmpty());
         QVERIFY(history.store().isOpen());
-        QCOMPARE(history.location() == local, !opens);
-        QCOMPARE(history.synchronise(30000), opens); // with the password from the URL
+        QCOMPARE(history.location() == local, !taken);
+        QCOMPARE(history.synchronise(30000), reached); // with the password from the URL
         QStringList shown = warnings;
         for (const QLineEdit* field : window.findChildren<QLineEdit*>())
             shown << field->text();
@@ -279,8 +286,8 @@ private slots:
         const QString log = fileContent(dir.filePath("ZVServiceLog.txt"));
         shown << fileContent(settings.fileName()) << log;
         QVERIFY2(!shown.join('\n').contains(secret), qPrintable(shown.join('\n')));
-        QCOMPARE(fileContent(settings.fileName()).contains("localhost"), opens);
-        QCOMPARE(log.contains("History: "), !opens);
+        QCOMPARE(fileContent(settings.fileName()).contains("localhost"), taken);
+        QCOMPARE(log.contains("History: "), !reached);
     }
 };
 
