@@ -5,11 +5,11 @@
 #include "app/HistorySettings.h"
 #include "app/KeyringPasswords.h"
 #include "app/frmHistory.h"
-#include "history/HistoryStore.h"
+#include "history/HistoryService.h"
 #include "state/SharedState.h"
 #include "tests/common/FakeBluezHarness.h"
-#include "tests/common/PgServer.h"
 #include "tests/common/RecordingDialogs.h"
+#include "tests/common/ThrowawayServer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -77,7 +77,7 @@ struct KeyringSession {
 class HistoryServerTest : public QObject
 {
     Q_OBJECT
-    PgServer server;
+    ThrowawayServer server;
     QTemporaryDir home; // HOME of libpq: ~/.pgpass
 
     QString tcpUrl(const QString& userInfo, const QString& query) const
@@ -124,9 +124,10 @@ private slots:
                                   "local all all trust\n"
                                   "hostssl all zvpw 127.0.0.1/32 scram-sha-256\n"
                                   "hostssl all all 127.0.0.1/32 trust\n"));
-        QVERIFY2(server.start(true), qPrintable(server.log));
-        QVERIFY(server.sql("CREATE ROLE zvpw LOGIN PASSWORD '" + kSecret + "'"));
-        QVERIFY(server.sql("CREATE DATABASE shop OWNER zvpw"));
+        QVERIFY2(server.start(), qPrintable(server.log));
+        QSqlQuery admin(server.direct("postgres"));
+        QVERIFY(admin.exec("CREATE ROLE zvpw LOGIN PASSWORD '" + kSecret + "'"));
+        QVERIFY(admin.exec("CREATE DATABASE shop OWNER zvpw"));
     }
     void cleanupTestCase() { server.stop(); }
 
@@ -181,7 +182,9 @@ private slots:
     }
     void passwords()
     {
-        // a role with a SCRAM password / from the URL or libpq's own files; what was missing said
+        // a role with a SCRAM password / from the URL or libpq's own files; what was missing said;
+        // a connection refused goes without Qt's still-in-use warning
+        QTest::failOnWarning(QRegularExpression("still in use"));
         QFETCH(QString, url);
         QFETCH(bool, files);
         QFETCH(int, refusal);
@@ -214,15 +217,15 @@ private slots:
         const QString url = tcpUrl("zvpw", "sslmode=require");
         KeyringPasswords keyring;
         for (int login = 0; login < 2; ++login) {
-            HistoryStore store;
-            HistoryRecorder recorder(store, {});
+            HistoryService history({});
             RecordingDialogs dialogs;
             dialogs.passwordAnswers = {{"wrong", false}, {kSecret, true}};
-            HistoryLogin opener(recorder, store, &keyring, dialogs, {});
+            HistoryLogin opener(history, home.filePath("shop.sqlite"), &keyring, dialogs, {});
             const HistoryOpenResult r = QCoro::waitFor(opener.open(url));
             QVERIFY2(r.ok, qPrintable(r.error));
             QCOMPARE(dialogs.passwordQuestions.size(), login == 0 ? 2 : 0);
-            QCOMPARE(store.location(), locationOf(url).url());
+            QCOMPARE(history.location(), locationOf(url).url());
+            QVERIFY(history.synchronise(30000)); // the synchroniser has the password too
         }
         QCOMPARE(QCoro::waitFor(keyring.read(locationOf(url).account())), kSecret);
     }
@@ -231,18 +234,26 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("secret");
-        QTest::newRow("opened") << tcpUrl("zvpw:" + kSecretInUrl, "sslmode=require") << kSecret;
-        QTest::newRow("refused") << tcpUrl("zvpw:Wr0ng-S3cr3t", "sslmode=require")
-                                 << "Wr0ng-S3cr3t";
-        QTest::newRow("malformed")
-            << tcpUrl("zvpw:Wr0ng-S3cr3t", "sslmod=require") << "Wr0ng-S3cr3t";
+        QTest::addColumn<bool>("taken");   // the history in use from then on
+        QTest::addColumn<bool>("reached"); // the synchroniser got through
+        const QString nobody =
+            "postgresql://zvpw:N0b0dy-S3cr3t@localhost:1/shop?hostaddr=127.0.0.1";
+        // clang-format off
+        QTest::newRow("opened") << tcpUrl("zvpw:" + kSecretInUrl, "sslmode=require") << kSecret << true << true;
+        QTest::newRow("refused") << tcpUrl("zvpw:Wr0ng-S3cr3t", "sslmode=require") << "Wr0ng-S3cr3t" << false << false;
+        QTest::newRow("malformed") << tcpUrl("zvpw:Wr0ng-S3cr3t", "sslmod=require") << "Wr0ng-S3cr3t" << false << false;
+        QTest::newRow("not answering, taken: local first") << nobody << "N0b0dy-S3cr3t" << true << false;
+        // clang-format on
     }
     void passwordNeverShown()
     {
         // a URL with a password opened in the History window / not in the settings, the
-        // widgets, the service log or a warning; one that does not open leaves the history before
+        // widgets, the service log or a warning; one that is refused leaves the history before,
+        // one that does not answer is taken (this PC's file records) and said
         QFETCH(QString, url);
         QFETCH(QString, secret);
+        QFETCH(bool, taken);
+        QFETCH(bool, reached);
         QTemporaryDir dir;
         sharedState().ProgramFolder = dir.path();
         sharedState().LogFilePath.clear();
@@ -250,21 +261,23 @@ private slots:
         HistorySettings chosen(settings);
         QStringList warnings;
         const auto warn = [&warnings](const QString& text) { warnings << text; };
-        HistoryStore store;
-        HistoryRecorder recorder(store, warn);
+        HistoryService history(warn);
         const QString local = dir.filePath("local.sqlite");
-        QVERIFY(recorder.open(local).ok);
+        QVERIFY(history.open(local).ok);
         RecordingDialogs dialogs;
-        HistoryLogin login(recorder, store, nullptr, dialogs, warn);
-        frmHistory window(&store, &login);
+        HistoryLogin login(history, dir.filePath("shop.sqlite"), nullptr, dialogs, warn);
+        frmHistory window(&history.store(), &login);
         connect(&window, &frmHistory::locationOpened, &window,
                 [&chosen](const QString& location) { chosen.setLocation(location); });
+        connect(&history, &HistoryService::changed, &window,
+                [&] { window.showSyncStatus(history.syncStatus()); });
+        window.show();
         window.findChild<QLineEdit*>("txtLocation")->setText(url);
         window.findChild<QPushButton*>("cmdOpen")->click();
-        const bool opens = QTest::currentDataTag() == QLatin1String("opened");
-        QTRY_VERIFY(store.location() != local || !warnings.isEmpty());
-        QVERIFY(store.isOpen());
-        QCOMPARE(store.location() == local, !opens);
+        QTRY_VERIFY(history.location() != local || !warnings.isEmpty());
+        QVERIFY(history.store().isOpen());
+        QCOMPARE(history.location() == local, !taken);
+        QCOMPARE(history.synchronise(30000), reached); // with the password from the URL
         QStringList shown = warnings;
         for (const QLineEdit* field : window.findChildren<QLineEdit*>())
             shown << field->text();
@@ -273,8 +286,8 @@ private slots:
         const QString log = fileContent(dir.filePath("ZVServiceLog.txt"));
         shown << fileContent(settings.fileName()) << log;
         QVERIFY2(!shown.join('\n').contains(secret), qPrintable(shown.join('\n')));
-        QCOMPARE(fileContent(settings.fileName()).contains("localhost"), opens);
-        QCOMPARE(log.contains("History: "), !opens);
+        QCOMPARE(fileContent(settings.fileName()).contains("localhost"), taken);
+        QCOMPARE(log.contains("History: "), !reached);
     }
 };
 
